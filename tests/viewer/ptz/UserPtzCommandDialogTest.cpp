@@ -205,10 +205,3 @@ TEST_F(UserPtzCommandDialogTest, AnUnreadableFileAtOpeningIsReportedOnceTheDialo
 
 }  // namespace
 }  // namespace dvr::ptz
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
