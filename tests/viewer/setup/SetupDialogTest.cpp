@@ -172,13 +172,15 @@ TEST_F(SetupDialogTest, DdnsModeLooksTheAddressUpAndOkTakesIt) {
 
 TEST_F(SetupDialogTest, TheDdnsPageWarnsWhileCredentialsWouldGoOverPlainHttp) {
     auto dialog = open();
+    child<QRadioButton>(dialog.get(), "ddnsMode")->click();
     child<QTabWidget>(dialog.get(), "pages")->setCurrentIndex(1);
     QLabel* warning = child<QLabel>(dialog.get(), "credentialsWarning");
     EXPECT_FALSE(warning->isVisible());
     type(dialog.get(), "ddnsTemplate", "http://me:secret@127.0.0.1/q?m=[0]");
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->text(),
-              QStringLiteral("Warning: the user name and password in this address are sent unencrypted over http."));
+              QStringLiteral(
+                  "Warning: the user name and password in this address are sent unencrypted over http."));
     type(dialog.get(), "ddnsTemplate", "https://me:secret@127.0.0.1/q?m=[0]");
     EXPECT_FALSE(warning->isVisible());
 }
