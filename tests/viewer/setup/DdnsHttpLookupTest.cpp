@@ -75,6 +75,36 @@ TEST(DdnsHttpLookupTest, TransportFailuresGiveTheirReason) {
     EXPECT_FALSE(outcome.answer.message.empty());
 }
 
+TEST(DdnsHttpLookupTest, NoFailureTextShowsTheAddressUserOrPassword) {
+    LoopbackHttpServer server([](const QByteArray& path) {
+        if (path == "/loop") {
+            return LoopbackHttpServer::response("302 Found", "", "Location: /loop\r\n");
+        }
+        return LoopbackHttpServer::response("404 Not Found", "");
+    });
+    LoopbackHttpServer silent([](const QByteArray&) { return QByteArray(); });
+    QString closedBase;
+    {
+        LoopbackHttpServer gone([](const QByteArray&) { return QByteArray(); });
+        closedBase = gone.base();
+    }
+    const auto withSecret = [](const QString& base, const char* path) {
+        return (QStringLiteral("http://admin:Zq7secret@") + base.mid(7) + QLatin1String(path)).toStdString();
+    };
+    const std::string urls[] = {
+        withSecret(server.base(), "/missing"), withSecret(server.base(), "/loop"),
+        withSecret(closedBase, "/ip"),         withSecret(silent.base(), "/ip"),
+        "ftp://admin:Zq7secret@127.0.0.1/ip",  "http://admin:Zq7secret@127.0.0.1:99999/ip"};
+    for (const std::string& url : urls) {
+        const DdnsLookupOutcome outcome = DdnsHttpClient::lookupBlocking(url, 300);
+        EXPECT_FALSE(outcome.answer.ok) << url;
+        EXPECT_FALSE(outcome.answer.message.empty()) << url;
+        EXPECT_EQ(outcome.answer.message.find("Zq7secret"), std::string::npos) << outcome.answer.message;
+        EXPECT_EQ(outcome.answer.message.find("admin:"), std::string::npos) << outcome.answer.message;
+        EXPECT_EQ(outcome.url.find("Zq7secret"), std::string::npos) << outcome.url;
+    }
+}
+
 TEST(DdnsHttpLookupTest, SilentServerTimesOutAndALookupCanBeCancelled) {
     LoopbackHttpServer silent([](const QByteArray&) { return QByteArray(); });
     const DdnsLookupOutcome outcome = DdnsHttpClient::lookupBlocking(silent.url("/ip"), 200);

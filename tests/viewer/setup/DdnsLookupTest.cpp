@@ -105,5 +105,28 @@ TEST(DdnsLookupTest, HostNamesUpTo255CharactersAndIpv4Addresses) {
         << "a label has at most 63 characters";
 }
 
+TEST(DdnsLookupTest, CredentialsAreFoundAndKeptOutOfDisplayedText) {
+    EXPECT_EQ(DdnsLookup::displayUrl("http://user:pw@ddns.example:8080/a@b?x=[0]"),
+              "http://ddns.example:8080/a@b?x=[0]");
+    EXPECT_EQ(DdnsLookup::displayUrl("user@ddns.example/x"), "ddns.example/x");
+    EXPECT_EQ(DdnsLookup::displayUrl("https://ddns.example/q?mail=a@b"), "https://ddns.example/q?mail=a@b");
+
+    EXPECT_TRUE(DdnsLookup::hasCredentials(" https://u:p@h/"));
+    EXPECT_FALSE(DdnsLookup::hasCredentials("http://h/?who=a@b"));
+    EXPECT_TRUE(DdnsLookup::sendsCredentialsInClear("http://u:p@h/[0]"));
+    EXPECT_TRUE(DdnsLookup::sendsCredentialsInClear("u:p@h/[0]"));  // no scheme: http
+    EXPECT_FALSE(DdnsLookup::sendsCredentialsInClear("HTTPS://u:p@h/[0]"));
+    EXPECT_FALSE(DdnsLookup::sendsCredentialsInClear("http://h/[0]"));
+
+    const std::string url = "http://me:hunter22@h.example/ip";
+    EXPECT_EQ(DdnsLookup::hideCredentials("Error transferring " + url + " - server replied: hunter22", url),
+              "Error transferring http://h.example/ip - server replied: ***");
+    EXPECT_EQ(DdnsLookup::hideCredentials("nothing to hide", "http://h/"), "nothing to hide");
+
+    UrlError error;
+    EXPECT_FALSE(DdnsLookup::splitUrl("http://me:hunter22@h.example:0/", &error));
+    EXPECT_EQ(error.message.find("hunter22"), std::string::npos) << error.message;
+}
+
 }  // namespace
 }  // namespace dvr::setup

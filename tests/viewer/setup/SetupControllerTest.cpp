@@ -242,5 +242,52 @@ TEST_F(SetupControllerTest, DdnsPageKeepsItsInfoInOptIniAndSavesEntriesInDdnsIni
     EXPECT_EQ(m_store.settings().manualAddressMode, 0);
 }
 
+TEST_F(SetupControllerTest, ATemplateWithCredentialsMakesOptIniPrivateAndWarnsOverPlainHttp) {
+    { std::ofstream(m_root / "program/ini/opt.ini") << "[DRAW]\r\nFRAM=1\r\n"; }
+    fs::permissions(m_root / "program/ini/opt.ini", fs::perms(0644));
+    SetupController setup = controller();
+    setup.showPage(SetupPage::Ddns);
+    setup.ddns().urlTemplate = "https://ddns.example/q?m=[0]";
+    EXPECT_EQ(setup.credentialsWarning(), "");
+    ASSERT_FALSE(setup.finish());
+    EXPECT_EQ(fs::status(m_root / "program/ini/opt.ini").permissions(), fs::perms(0644));
+
+    setup.ddns().urlTemplate = "http://me:hunter22@ddns.example/q?m=[0]";
+    EXPECT_EQ(setup.credentialsWarning(),
+              "Warning: the user name and password in this address are sent unencrypted over http.");
+    ASSERT_FALSE(setup.finish());
+    EXPECT_EQ(fs::status(m_root / "program/ini/opt.ini").permissions(), fs::perms(0600));
+    // Later writes of other keys keep the file private, even one that was opened to others since.
+    fs::permissions(m_root / "program/ini/opt.ini", fs::perms(0644));
+    setup.showPage(SetupPage::NetworkSpeed);
+    ASSERT_FALSE(setup.confirm());
+    EXPECT_EQ(fs::status(m_root / "program/ini/opt.ini").permissions(), fs::perms(0600));
+    EXPECT_EQ(IniFile((m_root / "program/ini/opt.ini").string()).readInt("DRAW", "FRAM", 0), 1);
+}
+
+TEST_F(SetupControllerTest, IniFilesThatCannotBeReadAreNeverRewritten) {
+    // Oversized files stand for any file that cannot be read.
+    const std::string big(FileBytes::kMaxFileBytes + 1, ';');
+    for (const char* name : {"opt.ini", "cnn.ini", "ddns.ini"}) {
+        std::ofstream(m_root / "program/ini" / name, std::ios::binary) << big;
+    }
+    SetupController setup = controller();
+    setup.showPage(SetupPage::Ddns);
+    setup.showPage(SetupPage::NetworkSpeed);
+    setup.ipPort().name = "Shop";
+    setup.ddns().name = "shop";
+    const auto book = setup.saveAddress();
+    const auto ddns = setup.saveDdnsEntry();
+    const auto speeds = setup.confirm();
+    const auto options = setup.finish();
+    for (const auto& refused : {book, ddns, speeds, options}) {
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->text.find("cannot be read"), std::string::npos) << refused->text;
+    }
+    for (const char* name : {"opt.ini", "cnn.ini", "ddns.ini"}) {
+        EXPECT_EQ(fs::file_size(m_root / "program/ini" / name), big.size()) << name;
+    }
+}
+
 }  // namespace
 }  // namespace dvr::setup

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -167,6 +168,21 @@ TEST_F(SetupDialogTest, DdnsModeLooksTheAddressUpAndOkTakesIt) {
     EXPECT_EQ(options.readString("DDNS_INFO", "NAME", ""), "shop");
     EXPECT_EQ(DdnsList::load(path("program/ini/ddns.ini")).entries(),
               (std::vector<DdnsEntry>{{"shop", "m1", "shop"}}));
+}
+
+TEST_F(SetupDialogTest, TheDdnsPageWarnsWhileCredentialsWouldGoOverPlainHttp) {
+    auto dialog = open();
+    child<QRadioButton>(dialog.get(), "ddnsMode")->click();
+    child<QTabWidget>(dialog.get(), "pages")->setCurrentIndex(1);
+    QLabel* warning = child<QLabel>(dialog.get(), "credentialsWarning");
+    EXPECT_FALSE(warning->isVisible());
+    type(dialog.get(), "ddnsTemplate", "http://me:secret@127.0.0.1/q?m=[0]");
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(),
+              QStringLiteral(
+                  "Warning: the user name and password in this address are sent unencrypted over http."));
+    type(dialog.get(), "ddnsTemplate", "https://me:secret@127.0.0.1/q?m=[0]");
+    EXPECT_FALSE(warning->isVisible());
 }
 
 TEST_F(SetupDialogTest, RunningLookupCanBeCancelledAndShowsNothing) {
