@@ -121,6 +121,16 @@ protected:
         [this] { return nowMs; }};
 };
 
+// Half a certificate pair asks for HTTPS all the same: the start fails rather than serving plain HTTP.
+TEST_F(MhdServerTest, AKeyWithoutItsCertificateFailsTheStart) {
+    HttpServerOptions options;
+    options.port = 0;
+    options.tlsKeyPem = "-----BEGIN PRIVATE KEY-----\n";
+    std::string error;
+    EXPECT_FALSE(m_server.start(options, error));
+    EXPECT_FALSE(error.empty());
+}
+
 // A recorder that is down sends no pictures, so nothing ever wakes the streams of its channels: a viewer
 // that gives up and closes must still lose its place, or enough of them refuse every new stream.
 TEST_F(MhdServerTest, StreamWaitingForAPictureEndsWhenItsClientHasGone) {
